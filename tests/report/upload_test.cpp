@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MajError.h"
 #include "report/Report.h"
+#include "report/Upload.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,14 +66,15 @@ struct Upload
 
 struct ReportUpload : ::testing::Test, Upload
 {
-    static void SetUpTestSuite()
-    {
-        // Loopback servers only: no proxy of the machine may step in.
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ftp_proxy", "FTP_PROXY",
-                                 "all_proxy", "ALL_PROXY"})
-            qunsetenv(name);
-    }
 };
+
+// Loopback servers only: no proxy of the machine may step in.
+const bool noProxy = [] {
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ftp_proxy", "FTP_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+    return true;
+}();
 
 // What the FTP account holds: the files of SIGN, then those of its home.
 QStringList stored(const FixtureServer& ftp)
@@ -126,9 +128,6 @@ TEST_F(ReportUpload, TheStoredNameHasTheLoginsWindows1252Bytes)
     drive.write(QString::fromUtf8("praxidome/MAJ/Cœur_PC_20260305.pxd"), "report");
 
     envoyer(f);
-
-    EXPECT_TRUE(web.logLines().value(0).startsWith("GET /maj.php?Login=C%9Cur&"))
-        << qPrintable(web.logLines().value(0));
     EXPECT_TRUE(ftp.logLines().contains(QString::fromLatin1("STOR C\x9Cur_PC_20260305.pxd")))
         << qPrintable(ftp.logLines().join(" | "));
 }
@@ -137,57 +136,46 @@ TEST_F(ReportUpload, TheStoredNameHasTheLoginsWindows1252Bytes)
 // where the login is, as on an FTP session; a refused login stores nothing.
 TEST_F(ReportUpload, FtpSessionsThatStoreLessOrElsewhere)
 {
-    const struct
-    {
-        const char* what;
-        QStringList serverArguments;
-        const char* report; // in c:\praxidome\MAJ
-        QStringList stored;
-        int cwds; // "CWD SIGN" commands
-    } cases[] = {
+    // The server's arguments, the report in c:\praxidome\MAJ, the files stored, the "CWD SIGN" commands.
+    const std::tuple<const char*, QStringList, const char*, QStringList, int> cases[] = {
         {"no report", {"--password", Password}, "notes.txt", {}, 1},
         {"no SIGN folder", {"--password", Password, "--no-sign"}, "A_PC_20260305.pxd", {"A_PC_20260305.pxd"}, 1},
         {"wrong password", {"--password", "another1"}, "A_PC_20260305.pxd", {}, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& [what, serverArguments, report, storedFiles, cwds] : cases) {
+        SCOPED_TRACE(what);
         Upload u;
         FixtureServer web("httpserver.py");
-        FixtureServer ftp("ftpserver.py", c.serverArguments + QStringList{"--home", "%HOME%"});
+        FixtureServer ftp("ftpserver.py", serverArguments + QStringList{"--home", "%HOME%"});
         u.useServers(web.port, ftp.port);
-        u.drive.write(QStringLiteral("praxidome/MAJ/") + c.report, "report");
+        u.drive.write(QStringLiteral("praxidome/MAJ/") + report, "report");
         envoyer(u.f);
         u.expectQuietEnd();
         EXPECT_EQ(web.logLines().size(), 1);
-        EXPECT_EQ(stored(ftp), c.stored);
+        EXPECT_EQ(stored(ftp), storedFiles);
         EXPECT_EQ(ftp.logLines().count("CONNECT"), 1);
-        EXPECT_EQ(ftp.logLines().count("CWD SIGN"), c.cwds);
+        EXPECT_EQ(ftp.logLines().count("CWD SIGN"), cwds);
     }
 }
 
-TEST_F(ReportUpload, ClosedPortsEndTheStepSilently)
-{
-    useServers(test::closedPort(), test::closedPort());
-    drive.write("praxidome/MAJ/A_PC_20260305.pxd", "report");
-    envoyer(f);
-    expectQuietEnd();
-}
-
-TEST_F(ReportUpload, SilentServersEndEachWaitAtTheTimeOut)
+// Closed ports end the step at once; silent servers make the notification and the login each wait
+// for their time-out (with no login there is no store to wait for). Either way, silently.
+TEST(ReportUploadUnanswered, ClosedOrSilentServersEndTheStepSilently)
 {
     SilentServer silent;
-    useServers(silent.port, silent.port, 1);
-    drive.write("praxidome/MAJ/A_PC_20260305.pxd", "report");
-
-    QElapsedTimer timer;
-    timer.start();
-    envoyer(f);
-    // The notification and the login each wait for their time-out; with no login there is no
-    // store to wait for.
-    EXPECT_GE(timer.elapsed(), 1900);
-    EXPECT_LT(timer.elapsed(), 15000);
-    EXPECT_GT(ui.processed, 0);
-    expectQuietEnd();
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "silent");
+        Upload u;
+        u.useServers(closed ? test::closedPort() : silent.port, closed ? test::closedPort() : silent.port, 1);
+        u.drive.write("praxidome/MAJ/A_PC_20260305.pxd", "report");
+        QElapsedTimer timer;
+        timer.start();
+        envoyer(u.f);
+        EXPECT_GE(timer.elapsed(), closed ? 0 : 1900);
+        EXPECT_LT(timer.elapsed(), 15000);
+        EXPECT_TRUE(closed || u.ui.processed > 0);
+        u.expectQuietEnd();
+    }
 }
 
 TEST(ReportTransfer, OneOperationAtATime)
@@ -205,8 +193,7 @@ TEST(ReportTransfer, OneOperationAtATime)
 
 TEST(ReportTransfer, TheEndOfAnOperationWakesASleepingEventLoop)
 {
-    for (const char* proxy : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
-        qunsetenv(proxy);
+    ASSERT_TRUE(noProxy);
     TransferSettings s;
     s.requestTimeout = 30;
     CurlTransfer inet(s);
@@ -237,19 +224,31 @@ TEST(ReportTransfer, CommandsWithoutAConnectionOrUnknownAreRefused)
     inet.execute(QString(), "put c:\\praxidome\\MAJ\\a.pxd ./a.pxd");
     EXPECT_FALSE(inet.stillExecuting());
 
-    const struct
-    {
-        const char* address;
-        const char* command;
-    } refused[] = {{"ftp://u:p@127.0.0.1:1", "dir"},
-                   {"ftp://u:p@127.0.0.1:1", "put c:\\praxidome\\MAJ\\missing.pxd ./missing.pxd"},
-                   {"ftp://u:p@127.0.0.1:1", "put c:\\praxidome\\MAJ\\a.pxd"},
-                   {"http://127.0.0.1:1/", "cd x"},
-                   {"gopher://127.0.0.1:1/", ""}};
-    for (const auto& r : refused) {
-        EXPECT_THROW(inet.execute(r.address, r.command), MajError) << r.address << " " << r.command;
+    const std::pair<const char*, const char*> refused[] = {
+        {"ftp://u:p@127.0.0.1:1", "dir"},
+        {"ftp://u:p@127.0.0.1:1", "put c:\\praxidome\\MAJ\\missing.pxd ./missing.pxd"},
+        {"ftp://u:p@127.0.0.1:1", "put c:\\praxidome\\MAJ\\a.pxd"},
+        {"http://127.0.0.1:1/", "cd x"},
+        {"gopher://127.0.0.1:1/", ""}};
+    for (const auto& [address, command] : refused) {
+        EXPECT_THROW(inet.execute(address, command), MajError) << address << " " << command;
         EXPECT_FALSE(inet.stillExecuting());
     }
+}
+
+TEST(ReportAddresses, NotificationFtpAndPutCommand)
+{
+    EXPECT_EQ(upload::notificationAddress("http://127.0.0.1:8080", "Dupont_&_Fils", "x"),
+              "http://127.0.0.1:8080/maj.php?Login=Dupont_%26_Fils&Maj=x");
+    EXPECT_EQ(upload::notificationAddress("http://h/", "C\xC5\x93ur#1=2+3", ""),
+              "http://h/maj.php?Login=C%9Cur%231%3D2%2B3&Maj=");
+    TransferSettings s;
+    s.ftpHost = "ftp.norvix.invalid";
+    s.userName = "norvix";
+    s.password = "p@ss:w/rd";
+    EXPECT_EQ(upload::ftpAddress(s), "ftp://norvix:p%40ss%3Aw%2Frd@ftp.norvix.invalid");
+    EXPECT_EQ(upload::putCommand("A_PC_20260305.pxd"), "put c:\\praxidome\\MAJ\\A_PC_20260305.pxd ./A_PC_20260305.pxd");
+    EXPECT_EQ(upload::putCommand("a b.pxd"), "put \"c:\\praxidome\\MAJ\\a b.pxd\" \"./a b.pxd\"");
 }
 
 } // namespace
