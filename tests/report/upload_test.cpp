@@ -1,21 +1,19 @@
 #include "TestSupport.h"
 #include "platform/CurlTransfer.h"
-#include "platform/FileSystem.h"
 #include "platform/MajError.h"
 #include "report/Report.h"
+#include "report/Upload.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace maj;
 
-using test::FixtureServer;
-using test::SilentServer;
+using namespace maj::test;
 
 namespace {
 
@@ -54,25 +52,20 @@ struct Upload
     // The step ends silently, the data sources released, the transfer at rest.
     void expectQuietEnd()
     {
-        for (const DataSource* source : {&f.data.Data1, &f.data.Data2, &f.data.Data3, &f.data.Data4}) {
-            EXPECT_FALSE(source->isOpen()) << qPrintable(source->name());
-            EXPECT_TRUE(source->databaseName().isEmpty()) << qPrintable(source->name());
-        }
+        for (const DataSource* source : {&f.data.Data1, &f.data.Data2, &f.data.Data3, &f.data.Data4})
+            EXPECT_TRUE(!source->isOpen() && source->databaseName().isEmpty()) << qPrintable(source->name());
         EXPECT_TRUE(ui.messages.isEmpty());
         EXPECT_FALSE(f.Inet1->stillExecuting());
     }
 };
 
-struct ReportUpload : ::testing::Test, Upload
-{
-    static void SetUpTestSuite()
-    {
-        // Loopback servers only: no proxy of the machine may step in.
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ftp_proxy", "FTP_PROXY",
-                                 "all_proxy", "ALL_PROXY"})
-            qunsetenv(name);
-    }
-};
+// Loopback servers only: no proxy of the machine may step in.
+const bool noProxy = [] {
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ftp_proxy", "FTP_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+    return true;
+}();
 
 // What the FTP account holds: the files of SIGN, then those of its home.
 QStringList stored(const FixtureServer& ftp)
@@ -83,23 +76,24 @@ QStringList stored(const FixtureServer& ftp)
     return names + QDir(ftp.home()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-TEST_F(ReportUpload, NotifiesThenStoresTheFirstReportInSign)
+TEST(ReportUpload, NotifiesThenStoresTheFirstReportInSign)
 {
+    Upload u;
     FixtureServer web("httpserver.py");
     FixtureServer ftp("ftpserver.py", {"--password", Password, "--home", "%HOME%"});
-    useServers(web.port, ftp.port);
+    u.useServers(web.port, ftp.port);
     // Every byte value, line ends of both kinds included: a text-mode transfer would change it.
     QByteArray content;
     for (int b = 0; b < 256 * 40; ++b)
         content.append(char(b));
     content += "\r\n\n\r";
-    drive.write("praxidome/MAJ/Dupont_&_Fils_PC_20260305.pxd", content);
-    drive.write("praxidome/MAJ/Zeta_PC_20260305.pxd", "second");
-    const QString first = fs::listFiles("c:\\praxidome\\MAJ\\*.pxd").first();
+    const QString first = "Dupont_&_Fils_PC_20260305.pxd";
+    u.drive.write("praxidome/MAJ/" + first, content);
+    u.drive.write("praxidome/MAJ/Zeta_PC_20260305.pxd", "second");
 
-    envoyer(f);
+    envoyer(u.f);
 
-    expectQuietEnd();
+    u.expectQuietEnd();
     // The Windows-1252 bytes of the caption.
     EXPECT_EQ(web.logLines(),
               QStringList{"GET /maj.php?Login=Dupont_%26_Fils&Maj=Mise%20%E0%20jour%203%2F2026%20%3A%20version%208.6.8 "
@@ -108,105 +102,75 @@ TEST_F(ReportUpload, NotifiesThenStoresTheFirstReportInSign)
     EXPECT_EQ(stored(ftp), QStringList{"SIGN/" + first});
     QFile copy(ftp.home() + "/SIGN/" + first);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), first.startsWith("Dupont") ? content : QByteArray("second"));
+    EXPECT_EQ(copy.readAll(), content);
     const QStringList commands = ftp.logLines();
     EXPECT_EQ(commands.count("CONNECT"), 1) << qPrintable(commands.join(" | "));
-    EXPECT_EQ(commands.value(1), "USER norvix");
-    EXPECT_TRUE(commands.contains("CWD SIGN")) << qPrintable(commands.join(" | "));
-    EXPECT_TRUE(commands.contains("TYPE I")) << qPrintable(commands.join(" | "));
+    EXPECT_TRUE(commands.contains("CWD SIGN") && commands.contains("TYPE I")) << qPrintable(commands.join(" | "));
     EXPECT_EQ(commands.filter("STOR"), QStringList{"STOR " + first});
 }
 
-TEST_F(ReportUpload, TheStoredNameHasTheLoginsWindows1252Bytes)
+TEST(ReportUpload, TheStoredNameHasTheLoginsWindows1252Bytes)
 {
+    Upload u;
     FixtureServer web("httpserver.py");
     FixtureServer ftp("ftpserver.py", {"--password", Password, "--home", "%HOME%"});
-    useServers(web.port, ftp.port);
-    f.settings.ReportName = QString::fromUtf8("Cœur");
-    drive.write(QString::fromUtf8("praxidome/MAJ/Cœur_PC_20260305.pxd"), "report");
+    u.useServers(web.port, ftp.port);
+    u.f.settings.ReportName = QString::fromUtf8("Cœur");
+    u.drive.write(QString::fromUtf8("praxidome/MAJ/Cœur_PC_20260305.pxd"), "report");
 
-    envoyer(f);
-
-    EXPECT_TRUE(web.logLines().value(0).startsWith("GET /maj.php?Login=C%9Cur&"))
-        << qPrintable(web.logLines().value(0));
-    EXPECT_TRUE(ftp.logLines().contains(QString::fromLatin1("STOR C\x9Cur_PC_20260305.pxd")))
-        << qPrintable(ftp.logLines().join(" | "));
+    envoyer(u.f);
+    EXPECT_EQ(ftp.logLines().filter("STOR"), QStringList{QString::fromLatin1("STOR C\x9Cur_PC_20260305.pxd")});
 }
 
 // Without a report the notification still goes; a refused "cd" changes nothing and "put" stores
 // where the login is, as on an FTP session; a refused login stores nothing.
-TEST_F(ReportUpload, FtpSessionsThatStoreLessOrElsewhere)
+TEST(ReportUpload, FtpSessionsThatStoreLessOrElsewhere)
 {
-    const struct
-    {
-        const char* what;
-        QStringList serverArguments;
-        const char* report; // in c:\praxidome\MAJ
-        QStringList stored;
-        int cwds; // "CWD SIGN" commands
-    } cases[] = {
+    // The server's arguments, the report in c:\praxidome\MAJ, the files stored, the "CWD SIGN" commands.
+    const std::tuple<const char*, QStringList, const char*, QStringList, int> cases[] = {
         {"no report", {"--password", Password}, "notes.txt", {}, 1},
         {"no SIGN folder", {"--password", Password, "--no-sign"}, "A_PC_20260305.pxd", {"A_PC_20260305.pxd"}, 1},
         {"wrong password", {"--password", "another1"}, "A_PC_20260305.pxd", {}, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& [what, serverArguments, report, storedFiles, cwds] : cases) {
+        SCOPED_TRACE(what);
         Upload u;
         FixtureServer web("httpserver.py");
-        FixtureServer ftp("ftpserver.py", c.serverArguments + QStringList{"--home", "%HOME%"});
+        FixtureServer ftp("ftpserver.py", serverArguments + QStringList{"--home", "%HOME%"});
         u.useServers(web.port, ftp.port);
-        u.drive.write(QStringLiteral("praxidome/MAJ/") + c.report, "report");
+        u.drive.write(QStringLiteral("praxidome/MAJ/") + report, "report");
         envoyer(u.f);
         u.expectQuietEnd();
         EXPECT_EQ(web.logLines().size(), 1);
-        EXPECT_EQ(stored(ftp), c.stored);
+        EXPECT_EQ(stored(ftp), storedFiles);
         EXPECT_EQ(ftp.logLines().count("CONNECT"), 1);
-        EXPECT_EQ(ftp.logLines().count("CWD SIGN"), c.cwds);
+        EXPECT_EQ(ftp.logLines().count("CWD SIGN"), cwds);
     }
 }
 
-TEST_F(ReportUpload, ClosedPortsEndTheStepSilently)
-{
-    useServers(test::closedPort(), test::closedPort());
-    drive.write("praxidome/MAJ/A_PC_20260305.pxd", "report");
-    envoyer(f);
-    expectQuietEnd();
-}
-
-TEST_F(ReportUpload, SilentServersEndEachWaitAtTheTimeOut)
+// Closed ports end the step at once; silent servers make the notification and the login each wait
+// for their time-out (with no login there is no store to wait for). Either way, silently.
+TEST(ReportUploadUnanswered, ClosedOrSilentServersEndTheStepSilently)
 {
     SilentServer silent;
-    useServers(silent.port, silent.port, 1);
-    drive.write("praxidome/MAJ/A_PC_20260305.pxd", "report");
-
-    QElapsedTimer timer;
-    timer.start();
-    envoyer(f);
-    // The notification and the login each wait for their time-out; with no login there is no
-    // store to wait for.
-    EXPECT_GE(timer.elapsed(), 1900);
-    EXPECT_LT(timer.elapsed(), 15000);
-    EXPECT_GT(ui.processed, 0);
-    expectQuietEnd();
-}
-
-TEST(ReportTransfer, OneOperationAtATime)
-{
-    SilentServer silent;
-    TransferSettings s;
-    s.requestTimeout = 1;
-    CurlTransfer inet(s);
-    inet.execute(QString("http://127.0.0.1:%1/maj.php").arg(silent.port));
-    EXPECT_TRUE(inet.stillExecuting());
-    EXPECT_EQ(test::errorOf([&] { inet.execute(QString("http://127.0.0.1:%1/maj.php").arg(silent.port)); }), 35764);
-    EXPECT_EQ(inet.protocol, Transfer::Http);
-    // Destroying the component stops the operation rather than waiting for the time-out.
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "silent");
+        Upload u;
+        u.useServers(closed ? test::closedPort() : silent.port, closed ? test::closedPort() : silent.port, 1);
+        u.drive.write("praxidome/MAJ/A_PC_20260305.pxd", "report");
+        QElapsedTimer timer;
+        timer.start();
+        envoyer(u.f);
+        EXPECT_GE(timer.elapsed(), closed ? 0 : 1900);
+        EXPECT_LT(timer.elapsed(), 15000);
+        EXPECT_TRUE(closed || u.ui.processed > 0);
+        u.expectQuietEnd();
+    }
 }
 
 TEST(ReportTransfer, TheEndOfAnOperationWakesASleepingEventLoop)
 {
-    for (const char* proxy : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
-        qunsetenv(proxy);
+    ASSERT_TRUE(noProxy);
     TransferSettings s;
     s.requestTimeout = 30;
     CurlTransfer inet(s);
@@ -228,28 +192,49 @@ TEST(ReportTransfer, TheEndOfAnOperationWakesASleepingEventLoop)
     EXPECT_LE(waits, 3);
 }
 
-TEST(ReportTransfer, CommandsWithoutAConnectionOrUnknownAreRefused)
+// One operation at a time; commands without a connection, or unknown, are refused.
+TEST(ReportTransfer, OneOperationAtATimeAndOnlyKnownCommands)
 {
     test::TempDrive drive;
     drive.write("praxidome/MAJ/a.pxd", "x");
-    CurlTransfer inet(TransferSettings{});
+    TransferSettings s;
+    s.requestTimeout = 1;
+    CurlTransfer inet(s);
     // No FTP session: the store ends at once without touching the network.
     inet.execute(QString(), "put c:\\praxidome\\MAJ\\a.pxd ./a.pxd");
     EXPECT_FALSE(inet.stillExecuting());
 
-    const struct
-    {
-        const char* address;
-        const char* command;
-    } refused[] = {{"ftp://u:p@127.0.0.1:1", "dir"},
-                   {"ftp://u:p@127.0.0.1:1", "put c:\\praxidome\\MAJ\\missing.pxd ./missing.pxd"},
-                   {"ftp://u:p@127.0.0.1:1", "put c:\\praxidome\\MAJ\\a.pxd"},
-                   {"http://127.0.0.1:1/", "cd x"},
-                   {"gopher://127.0.0.1:1/", ""}};
-    for (const auto& r : refused) {
-        EXPECT_THROW(inet.execute(r.address, r.command), MajError) << r.address << " " << r.command;
+    const std::pair<const char*, const char*> refused[] = {
+        {"ftp://u:p@127.0.0.1:1", "dir"},
+        {"ftp://u:p@127.0.0.1:1", "put c:\\praxidome\\MAJ\\missing.pxd ./missing.pxd"},
+        {"ftp://u:p@127.0.0.1:1", "put c:\\praxidome\\MAJ\\a.pxd"},
+        {"http://127.0.0.1:1/", "cd x"},
+        {"gopher://127.0.0.1:1/", ""}};
+    for (const auto& [address, command] : refused) {
+        EXPECT_THROW(inet.execute(address, command), MajError) << address << " " << command;
         EXPECT_FALSE(inet.stillExecuting());
     }
+    SilentServer silent;
+    inet.execute(QString("http://127.0.0.1:%1/maj.php").arg(silent.port));
+    EXPECT_TRUE(inet.stillExecuting());
+    EXPECT_EQ(test::errorOf([&] { inet.execute(QString("http://127.0.0.1:%1/maj.php").arg(silent.port)); }), 35764);
+    EXPECT_EQ(inet.protocol, Transfer::Http);
+    // Destroying the component stops the operation rather than waiting for the time-out.
+}
+
+TEST(ReportAddresses, NotificationFtpAndPutCommand)
+{
+    EXPECT_EQ(upload::notificationAddress("http://127.0.0.1:8080", "Dupont_&_Fils", "x"),
+              "http://127.0.0.1:8080/maj.php?Login=Dupont_%26_Fils&Maj=x");
+    EXPECT_EQ(upload::notificationAddress("http://h/", "C\xC5\x93ur#1=2+3", ""),
+              "http://h/maj.php?Login=C%9Cur%231%3D2%2B3&Maj=");
+    TransferSettings s;
+    s.ftpHost = "ftp.norvix.invalid";
+    s.userName = "norvix";
+    s.password = "p@ss:w/rd";
+    EXPECT_EQ(upload::ftpAddress(s), "ftp://norvix:p%40ss%3Aw%2Frd@ftp.norvix.invalid");
+    EXPECT_EQ(upload::putCommand("A_PC_20260305.pxd"), "put c:\\praxidome\\MAJ\\A_PC_20260305.pxd ./A_PC_20260305.pxd");
+    EXPECT_EQ(upload::putCommand("a b.pxd"), "put \"c:\\praxidome\\MAJ\\a b.pxd\" \"./a b.pxd\"");
 }
 
 } // namespace
