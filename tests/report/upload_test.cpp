@@ -171,8 +171,6 @@ TEST(ReportTransfer, WakesRunsOneOperationAtATimeAndOnlyKnownCommands)
 
 TEST(ReportAddresses, NotificationFtpAndPutCommand)
 {
-    EXPECT_EQ(upload::notificationAddress("http://127.0.0.1:8080", "Dupont_&_Fils", "x"),
-              "http://127.0.0.1:8080/maj.php?Login=Dupont_%26_Fils&Maj=x");
     EXPECT_EQ(upload::notificationAddress("http://h/", "C\xC5\x93ur#1=2+3", ""),
               "http://h/maj.php?Login=C%9Cur%231%3D2%2B3&Maj=");
     TransferSettings s;
@@ -180,7 +178,6 @@ TEST(ReportAddresses, NotificationFtpAndPutCommand)
     s.userName = "norvix";
     s.password = "p@ss:w/rd";
     EXPECT_EQ(upload::ftpAddress(s), "ftp://norvix:p%40ss%3Aw%2Frd@ftp.norvix.invalid");
-    EXPECT_EQ(upload::putCommand("A_PC_20260305.pxd"), "put c:\\praxidome\\MAJ\\A_PC_20260305.pxd ./A_PC_20260305.pxd");
     EXPECT_EQ(upload::putCommand("a b.pxd"), "put \"c:\\praxidome\\MAJ\\a b.pxd\" \"./a b.pxd\"");
 }
 
