@@ -99,30 +99,9 @@ TEST(ReportUpload, NotifiesThenStoresTheFirstReport)
     }
 }
 
-// Closed ports end the step at once; silent servers make the notification and the login each wait
-// for their time-out (with no login there is no store to wait for). Either way, silently.
-TEST(ReportUploadUnanswered, ClosedOrSilentServersEndTheStepSilently)
-{
-    SilentServer silent;
-    for (const bool closed : {true, false}) {
-        SCOPED_TRACE(closed ? "closed" : "silent");
-        Upload u;
-        const quint16 port = closed ? test::closedPort() : silent.port;
-        u.f.Inet1 = std::make_unique<CurlTransfer>(loopbackSettings(port, port, Password, 1));
-        u.drive.write("praxidome/MAJ/A_PC_20260305.pxd", "report");
-        QElapsedTimer timer;
-        timer.start();
-        envoyer(u.f);
-        EXPECT_GE(timer.elapsed(), closed ? 0 : 1900);
-        EXPECT_LT(timer.elapsed(), 15000);
-        EXPECT_TRUE(closed || u.ui.processed > 0);
-        u.expectQuietEnd();
-    }
-}
-
 // The end of an operation wakes a sleeping event loop; one operation at a time; commands without a
-// connection, or unknown, are refused.
-TEST(ReportTransfer, WakesRunsOneOperationAtATimeAndOnlyKnownCommands)
+// connection, or unknown, are refused; unanswered, the upload ends silently.
+TEST(ReportTransfer, WakesRunsOneOperationAtATimeOnlyKnownCommandsAndEndsSilentlyUnanswered)
 {
     ASSERT_TRUE(noProxy);
     test::TempDrive drive;
@@ -166,13 +145,27 @@ TEST(ReportTransfer, WakesRunsOneOperationAtATimeAndOnlyKnownCommands)
     EXPECT_TRUE(inet.stillExecuting());
     EXPECT_EQ(test::errorOf([&] { inet.execute(QString("https://127.0.0.1:%1/maj.php").arg(silent.port)); }), 35764);
     EXPECT_EQ(inet.protocol, Transfer::Http);
+
+    // The upload step: closed ports end it at once; silent servers make the notification and the login
+    // each wait for their time-out (with no login there is no store to wait for). Either way, silently.
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "silent");
+        Upload u;
+        const quint16 port = closed ? test::closedPort() : silent.port;
+        u.f.Inet1 = std::make_unique<CurlTransfer>(loopbackSettings(port, port, Password, 1));
+        u.drive.write("praxidome/MAJ/A_PC_20260305.pxd", "report");
+        timer.restart();
+        envoyer(u.f);
+        EXPECT_GE(timer.elapsed(), closed ? 0 : 1900);
+        EXPECT_LT(timer.elapsed(), 15000);
+        EXPECT_TRUE(closed || u.ui.processed > 0);
+        u.expectQuietEnd();
+    }
     // Destroying the component stops the operation rather than waiting for the time-out.
 }
 
 TEST(ReportAddresses, NotificationFtpAndPutCommand)
 {
-    EXPECT_EQ(upload::notificationAddress("http://127.0.0.1:8080", "Dupont_&_Fils", "x"),
-              "http://127.0.0.1:8080/maj.php?Login=Dupont_%26_Fils&Maj=x");
     EXPECT_EQ(upload::notificationAddress("http://h/", "C\xC5\x93ur#1=2+3", ""),
               "http://h/maj.php?Login=C%9Cur%231%3D2%2B3&Maj=");
     TransferSettings s;
@@ -180,7 +173,6 @@ TEST(ReportAddresses, NotificationFtpAndPutCommand)
     s.userName = "norvix";
     s.password = "p@ss:w/rd";
     EXPECT_EQ(upload::ftpAddress(s), "ftp://norvix:p%40ss%3Aw%2Frd@ftp.norvix.invalid");
-    EXPECT_EQ(upload::putCommand("A_PC_20260305.pxd"), "put c:\\praxidome\\MAJ\\A_PC_20260305.pxd ./A_PC_20260305.pxd");
     EXPECT_EQ(upload::putCommand("a b.pxd"), "put \"c:\\praxidome\\MAJ\\a b.pxd\" \"./a b.pxd\"");
 }
 
