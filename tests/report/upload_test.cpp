@@ -2,7 +2,6 @@
 #include "platform/CurlTransfer.h"
 #include "platform/MajError.h"
 #include "report/Report.h"
-#include "report/Upload.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,7 +16,7 @@ using namespace maj::test;
 
 namespace {
 
-const QString Password = "s3cret12";
+const QString Password = "p@ss:w/rd"; // each of its signs percent-encoded in the address
 
 // The upload step after the census: the four data sources bound, a report name and a caption.
 struct Upload : StepFixture
@@ -25,7 +24,7 @@ struct Upload : StepFixture
     Upload()
     {
         test::createDatabase(drive.host("praxidome/pat.mdb"), "pat");
-        f.settings.ReportName = "Dupont_&_Fils";
+        f.settings.ReportName = "Cœur#1=2+3_&_Fils";
         f.window.caption = "Mise à jour 3/2026 : version 8.6.8";
         f.data.Data1.bind("c:\\praxidome\\pat.mdb", "select numdentiste from soins group by numdentiste");
         f.data.Data2.bind("c:\\praxidome\\pat.mdb", "select * from dentiste");
@@ -54,7 +53,7 @@ const bool noProxy = [] {
 // The notification, then the first report of the work folder stored byte for byte in SIGN over
 // FTPS, protected from before the login to the data, on one connection. Without a report the
 // notification still goes; a refused "cd" changes nothing and "put" stores where the login is, as on
-// an FTP session; a refused login stores nothing. A name is stored with its Windows-1252 bytes.
+// an FTP session; a refused login stores nothing. Names keep their Windows-1252 bytes and their blanks.
 TEST(ReportUpload, NotifiesThenStoresTheFirstReport)
 {
     // Every byte value, line ends of both kinds included: a text-mode transfer would change it.
@@ -64,7 +63,7 @@ TEST(ReportUpload, NotifiesThenStoresTheFirstReport)
     content += "\r\n\n\r";
     // The server's further arguments, the files in c:\praxidome\MAJ, the STOR commands, the "CWD SIGN" commands.
     const std::tuple<const char*, QStringList, QStringList, QStringList, int> cases[] = {
-        {"two reports", {}, {"D_&_F_PC_1.pxd", "Zeta_PC_1.pxd"}, {"STOR D_&_F_PC_1.pxd"}, 1},
+        {"two reports", {}, {"D_&_F PC_1.pxd", "Zeta_PC_1.pxd"}, {"STOR D_&_F PC_1.pxd"}, 1},
         {"no report", {}, {"notes.txt"}, {}, 1},
         {"no SIGN folder", {"--no-sign"}, {"A_PC_1.pxd"}, {"STOR A_PC_1.pxd"}, 1},
         {"wrong password", {"--password", "another1"}, {"A_PC_1.pxd"}, {}, 0},
@@ -85,7 +84,7 @@ TEST(ReportUpload, NotifiesThenStoresTheFirstReport)
         u.expectQuietEnd();
         // The Windows-1252 bytes of the caption.
         EXPECT_EQ(web.logLines(),
-                  QStringList{"GET /maj.php?Login=Dupont_%26_Fils&Maj=Mise%20%E0%20jour%203%2F2026%20%3A%20"
+                  QStringList{"GET /maj.php?Login=C%9Cur%231%3D2%2B3_%26_Fils&Maj=Mise%20%E0%20jour%203%2F2026%20%3A%20"
                               "version%208.6.8 HTTP/1.1"});
         const QStringList commands = ftp.logLines();
         EXPECT_EQ(commands.filter("STOR"), stores);
@@ -157,18 +156,6 @@ TEST(ReportTransfer, WakesRunsOneOperationAtATimeOnlyKnownCommandsAndEndsSilentl
     EXPECT_GT(u.ui.processed, 0);
     u.expectQuietEnd();
     // Destroying the component stops the operation rather than waiting for the time-out.
-}
-
-TEST(ReportAddresses, NotificationFtpAndPutCommand)
-{
-    EXPECT_EQ(upload::notificationAddress("http://h/", "C\xC5\x93ur#1=2+3", ""),
-              "http://h/maj.php?Login=C%9Cur%231%3D2%2B3&Maj=");
-    TransferSettings s;
-    s.ftpHost = "ftp.norvix.invalid";
-    s.userName = "norvix";
-    s.password = "p@ss:w/rd";
-    EXPECT_EQ(upload::ftpAddress(s), "ftp://norvix:p%40ss%3Aw%2Frd@ftp.norvix.invalid");
-    EXPECT_EQ(upload::putCommand("a b.pxd"), "put \"c:\\praxidome\\MAJ\\a b.pxd\" \"./a b.pxd\"");
 }
 
 } // namespace
