@@ -4,28 +4,30 @@
 #include "platform/Logging.h"
 #include "platform/MajError.h"
 #include "report/Report.h"
-#include "report/Upload.h"
 #include "run/Step.h"
 
 namespace maj {
 
-namespace upload {
+namespace {
 
+// base + "maj.php?Login=" + report name + "&Maj=" + caption. Each value is percent-encoded from
+// its Windows-1252 bytes, so the maker's server decodes the very bytes the program always sent and
+// a "&", "#" or "=" in a practice name cannot cut the query.
 QString notificationAddress(const QString& webBaseUrl, const QString& reportName, const QString& caption)
 {
     const auto encoded = [](const QString& value) { return QString::fromLatin1(toAnsi(value).toPercentEncoding()); };
-    QString base = webBaseUrl;
-    if (!base.endsWith(u'/'))
-        base += u'/';
+    const QString base = webBaseUrl.endsWith(u'/') ? webBaseUrl : webBaseUrl + u'/';
     return base + QStringLiteral("maj.php?Login=") + encoded(reportName) + QStringLiteral("&Maj=") + encoded(caption);
 }
 
+// "ftp://user:password@host[:port]", the credentials percent-encoded, no path.
 QString ftpAddress(const TransferSettings& s)
 {
     const auto encoded = [](const QString& value) { return QString::fromLatin1(value.toUtf8().toPercentEncoding()); };
     return QStringLiteral("ftp://") + encoded(s.userName) + u':' + encoded(s.password) + u'@' + s.ftpHost;
 }
 
+// "put c:\praxidome\MAJ\<name> ./<name>"; a name holding a blank is quoted for the component.
 QString putCommand(const QString& fileName)
 {
     const QString local = Installation::inWorkFolder(fileName);
@@ -34,10 +36,6 @@ QString putCommand(const QString& fileName)
         return QStringLiteral("put \"%1\" \"%2\"").arg(local, remote);
     return QStringLiteral("put ") + local + u' ' + remote;
 }
-
-} // namespace upload
-
-namespace {
 
 // Sleeps in the event loop between two polls; the component wakes it when the operation ends.
 constexpr int PollMilliseconds = 100;
@@ -57,8 +55,7 @@ void envoyer(Form1Core& f)
     runStep(
         f, "envoyer",
         [&] {
-            for (DataSource* source : f.data.census())
-                source->release();
+            f.data.releaseCensus();
             if (!f.Inet1)
                 f.Inet1 = std::make_unique<CurlTransfer>(TransferSettings::deployment());
             Transfer& inet = *f.Inet1;
@@ -66,11 +63,10 @@ void envoyer(Form1Core& f)
                 f.log.write(QStringLiteral("transferts sans TLS (MAJ_UPLOAD_TLS=off) : le rapport d'activité et le mot "
                                            "de passe FTP passent en clair"));
 
-            inet.execute(
-                upload::notificationAddress(inet.settings().webBaseUrl, f.settings.ReportName, f.window.caption));
+            inet.execute(notificationAddress(inet.settings().webBaseUrl, f.settings.ReportName, f.window.caption));
             waitForTransfer(f, inet, QStringLiteral("notification HTTP"));
 
-            inet.URL = upload::ftpAddress(inet.settings());
+            inet.URL = ftpAddress(inet.settings());
             inet.protocol = Transfer::Ftp;
             inet.execute(inet.URL, QStringLiteral("cd ./SIGN/"));
             waitForTransfer(f, inet, QStringLiteral("connexion FTP"));
@@ -81,7 +77,7 @@ void envoyer(Form1Core& f)
                 f.log.write(QStringLiteral("envoi FTP : aucun rapport à envoyer"));
                 return;
             }
-            inet.execute(QString(), upload::putCommand(reports.first()));
+            inet.execute(QString(), putCommand(reports.first()));
             waitForTransfer(f, inet, QStringLiteral("envoi FTP de ") + reports.first());
         },
         silently);
